@@ -36,6 +36,9 @@ ReportState::ScopedOverride::~ScopedOverride() { g_state = m_previous; }
 
 TGravana::TGravana(Interaction& ui) : m_ui(ui) {}
 
+TGravana::TGravana(Interaction& ui, OwnState)
+    : m_ui(ui), m_ownState(std::make_unique<ReportState>()) {}
+
 TGravana::~TGravana() = default;
 
 void TGravana::reportError(const QString& mensagem) {

@@ -41,9 +41,11 @@ struct JobOptions {
     int parImpar = 0;      // 0 all pages, 1 odd only, 2 even only
 };
 
-// The report state. It is held once per process, not per component: the program works on one
-// text report at a time. ReportState::current() is the one instance; tests swap in a fresh one
-// with ReportState::ScopedOverride.
+// The report state. It is held once per process, not per component: a program that uses the
+// component works on one text report at a time. ReportState::current() is the one instance;
+// tests swap in a fresh one with ReportState::ScopedOverride. A component made with
+// TGravana::OwnState keeps a state of its own instead, so that a viewer can hold several
+// reports open at once, one per window.
 struct ReportState {
     bool aberto = false;        // a report is open
     bool abortado = false;      // Abortar was called
@@ -102,6 +104,10 @@ class TGravana {
 public:
     // `ui` must outlive the component; it shows every message, question and progress.
     explicit TGravana(Interaction& ui);
+    // A component with a report state of its own, apart from the process-wide one: its
+    // Abrir, Fechar and store concern it alone, and its report goes with it.
+    struct OwnState {};
+    TGravana(Interaction& ui, OwnState);
     ~TGravana();
     TGravana(const TGravana&) = delete;
     TGravana& operator=(const TGravana&) = delete;
@@ -240,8 +246,9 @@ public:
     // The default attribute code of the current pitch and style.
     int atributoPadrao() const;
 
-    // The report state (process-wide) and the open report's store (null when closed).
-    ReportState& state() const { return ReportState::current(); }
+    // The report state (process-wide, unless the component has its own) and the open report's
+    // store (null when closed).
+    ReportState& state() const { return m_ownState ? *m_ownState : ReportState::current(); }
     PageStore* store() const { return state().store.get(); }
 
     Interaction& ui() const { return m_ui; }
@@ -272,6 +279,7 @@ private:
     int m_lastJobId = 0;
 
     Interaction& m_ui;
+    std::unique_ptr<ReportState> m_ownState; // null: the process-wide state
     DecodedItem m_item;
     int m_versionRead = 0;
 };

@@ -8,6 +8,8 @@
 #include "main_window.h"
 #include "platform/fonts/font_configuration.h"
 #include "qt_translations.h"
+#include "report_windows.h"
+#include "session_instance.h"
 #include "widget_interaction.h"
 
 #include <QApplication>
@@ -99,6 +101,21 @@ int main(int argc, char** argv) {
     zr::app::installQtTranslations();
 
     zr::app::WidgetInteraction ui;
+    QString problem;
+    const zr::app::StartDecision request = zr::app::launchDecision(words, problem);
+    if (!problem.isEmpty()) {
+        // Named as a report but none (or missing, from the desktop): said, and nothing opens.
+        ui.message(zr::MessageKind::Error, problem, QString::fromUtf8(zr::app::kViewerCaption));
+        return 1;
+    }
+    const bool opens = request.action != zr::app::StartAction::None;
+    // A viewer already running in this session takes the report (or shows its main window).
+    zr::app::SessionInstance session;
+    if (!session.claim() && zr::app::SessionInstance::handOver(
+                                opens ? QStringList{request.fileName} : QStringList{}, startPage)) {
+        return 0;
+    }
+
     zr::app::TfrmMenu frmMenu(ui);
     // Every window without an icon of its own (the previews among them) shows the program's.
     // The desktop entry's name ties the windows to the entry in task bars.
@@ -106,24 +123,18 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(icon.isNull() ? frmMenu.windowIcon() : icon);
     frmMenu.setWindowIcon(QApplication::windowIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("zeralvisualizador"));
+    session.serve(frmMenu);
 
     frmMenu.setStartPage(startPage);
-    const bool desktop = first == QLatin1String("--open");
-    if (desktop && words.size() > 1) {
-        return zr::app::openFromDesktop(frmMenu, ui, words.at(1));
-    }
-    // Started from the desktop's menu the entry gives no file: the main window opens as usual.
-    if (!desktop) {
-        const zr::app::StartAction done = frmMenu.FormCreate(first);
-        if (done == zr::app::StartAction::Refused) {
-            // Named as a report but none: the user has been told, as with --open.
-            return 1;
+    if (opens) {
+        // The report's window is the program's: it ends when the last report window closes,
+        // unless the main window has been shown meanwhile.
+        frmMenu.openReport(request.fileName, request.pdfExportName);
+        if (frmMenu.reportWindows().windows().empty()) {
+            return 0; // nothing could be shown, and the user has been told why
         }
-        if (done != zr::app::StartAction::None) {
-            // The report has been shown and its preview closed: the program's work is done.
-            return 0;
-        }
+    } else {
+        frmMenu.showMaximized();
     }
-    frmMenu.showMaximized();
     return QApplication::exec();
 }

@@ -1,37 +1,34 @@
 #include "main_window.h"
 
 #include "about_window.h"
-#include "app/common/printing_hooks.h"
-#include "app/common/viewer_settings.h"
 #include "name_filters.h"
 #include "platform/files/display_path.h"
 #include "platform/files/recent_reports.h"
 #include "platform/files/report_folder.h"
 #include "platform/interaction/interaction.h"
 #include "printing_help_window.h"
-#include "reportlib/document/qdx_preview_pages.h"
-#include "reportlib/document/qdx_report.h"
-#include "reportlib/pdf/qdx_export_pdf.h"
-#include "reportlib/preview/qdx_preview_form.h"
-#include "textreport/gravana.h"
-#include "textreport/ui/preview_window.h"
-#include "textreport/ui/setup_dialog.h"
+#include "report_windows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
-#include <exception>
+#include <algorithm>
 #include <utility>
 
 // The window pictures live in a static library: make sure its resources are registered.
@@ -55,9 +52,7 @@ constexpr QSize kRestoredSize(800, 600);
 } // namespace
 
 TfrmMenu::TfrmMenu(Interaction& ui, QWidget* parent)
-    : QMainWindow(parent), m_ui(ui), m_gravana(std::make_unique<textreport::TGravana>(ui)),
-      m_report(std::make_unique<reportlib::TqdxReport>()),
-      m_pdfExport(std::make_unique<reportlib::pdf::TqdxPDFExport>()) {
+    : QMainWindow(parent), m_ui(ui), m_windows(std::make_unique<ReportWindows>(ui)) {
     initViewerResources();
     setObjectName(QStringLiteral("frmMenu"));
     setWindowTitle(QStringLiteral("ZeralVisualizador"));
@@ -98,30 +93,10 @@ TfrmMenu::TfrmMenu(Interaction& ui, QWidget* parent)
     OpenDialog->setNameFilters(toQtNameFilters(QString::fromUtf8(kOpenFilter)));
     chooseReport = [this] { return runOpenDialog(); };
 
-    applyViewerSettings(*m_gravana);
-    m_gravana->previewHook = [this](textreport::TGravana& gravana) {
-        textreport::ui::showPreviewWindow(gravana, isVisible() ? this : nullptr, m_textFileName,
-                                          std::exchange(m_startPage, 0));
-    };
-    m_gravana->setupHook = [this](textreport::TGravana& gravana) {
-        // Over the window it was asked from (the preview, when Ctrl+P is pressed there): a
-        // dialog of the main window would bring the main window up over the preview.
-        QWidget* active = QApplication::activeWindow();
-        return textreport::ui::runSetupDialog(gravana, active        ? active
-                                                       : isVisible() ? this
-                                                                     : nullptr);
-    };
-    connectSystemPrinting(*m_gravana);
-
-    m_report->UserInteraction = &m_ui;
-    reportlib::pdf::ApplyMainWindowDefaults(*m_pdfExport);
-    m_pdfExport->Report = m_report.get();
-    m_report->OnPreviewPrepared = [this](reportlib::TqdxReport& report) {
-        reportlib::preview::TqdxPreviewForm::PreviewPrepared(
-            report, m_pdfExport.get(), isVisible() ? this : nullptr, m_preparedFileName,
-            std::exchange(m_startPage, 0));
-    };
-    preparedReportHook = [this](const QString& fileName) { loadPreparedReport(fileName); };
+    // A report dropped on any of the program's windows opens in a window of its own.
+    setAcceptDrops(true);
+    m_windows->windowMade = [](QDialog& window) { window.setAcceptDrops(true); };
+    qApp->installEventFilter(this);
 
     // The program shows the window maximised; restored, it has this size at the screen centre.
     resize(kRestoredSize);
@@ -231,22 +206,6 @@ TfrmMenu::Picture TfrmMenu::backgroundFor(int screenWidth) {
     return &TfrmMenu::imgFundo1024x768;
 }
 
-StartAction TfrmMenu::FormCreate(const QString& firstArgument) {
-    StartDecision decision = startActionFor(firstArgument);
-    if (decision.action == StartAction::None) {
-        return StartAction::None;
-    }
-    QString problem;
-    const StartDecision byContent = openFileDecision(decision.fileName, problem);
-    if (byContent.action == StartAction::None) {
-        m_ui.message(MessageKind::Error, problem, QString::fromUtf8(kViewerCaption));
-        return StartAction::Refused;
-    }
-    // A report under the other kind's extension goes to the engine that reads it.
-    openReport(decision.fileName);
-    return byContent.action;
-}
-
 void TfrmMenu::showEvent(QShowEvent* event) {
     FormShow();
     QMainWindow::showEvent(event);
@@ -267,6 +226,8 @@ bool TfrmMenu::FormCloseQuery() {
 
 void TfrmMenu::closeEvent(QCloseEvent* event) {
     if (FormCloseQuery()) {
+        // Leaving the program leaves its reports too, each remembering where it was.
+        m_windows->closeAll();
         event->accept();
     } else {
         event->ignore();
@@ -302,61 +263,77 @@ void TfrmMenu::miAbrirRelatorioClick() {
     openReport(fileName);
 }
 
-void TfrmMenu::openReport(const QString& fileName, const QString& pdfExportName) {
+QDialog* TfrmMenu::openReport(const QString& fileName, const QString& pdfExportName) {
+    QWidget* parent = isVisible() ? this : nullptr;
+    const int page = std::exchange(m_startPage, 0);
     if (openActionFor(fileName) == StartAction::OpenQp3) {
-        openPreparedReport(fileName, pdfExportName);
-    } else {
-        openTextReport(fileName);
+        return m_windows->openPrepared(
+            fileName, pdfExportName.isEmpty() ? pdfExportNameFor(fileName) : pdfExportName, parent,
+            page);
+    }
+    return m_windows->openText(fileName, parent, page);
+}
+
+void TfrmMenu::openReports(const QStringList& fileNames) {
+    QStringList problems;
+    for (const QString& fileName : fileNames) {
+        QString problem;
+        const StartDecision decision = openFileDecision(fileName, problem);
+        if (decision.action == StartAction::None) {
+            problems << problem;
+        } else {
+            openReport(decision.fileName, decision.pdfExportName);
+        }
+    }
+    if (!problems.isEmpty()) {
+        m_ui.message(MessageKind::Error, problems.join(QStringLiteral("\r\r")),
+                     QString::fromUtf8(kViewerCaption));
     }
 }
 
-void TfrmMenu::openTextReport(const QString& fileName) {
-    textreport::TGravana& gravana = *m_gravana;
-    // A report left open by someone else is not ours to load into or to close.
-    if (!gravana.Abrir()) {
-        return;
-    }
-    try {
-        gravana.LerRelatorio(fileName);
-        addRecentReport(fileName);
-        m_textFileName = fileName;
-        gravana.Fechar();
-    } catch (const std::exception& e) {
-        // Nothing may escape into the event loop; the report is dropped without a preview.
-        m_ui.message(MessageKind::Error, QString::fromUtf8(e.what()));
-        if (gravana.state().aberto) {
-            gravana.Abortar();
+namespace {
+
+// The local files a drag carries; empty for anything else (text, links to the web).
+QStringList droppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (data && data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                files << url.toLocalFile();
+            }
         }
     }
+    return files;
 }
 
-void TfrmMenu::openPreparedReport(const QString& fileName, const QString& pdfExportName) {
-    m_pdfExportFileName = pdfExportName.isEmpty() ? pdfExportNameFor(fileName) : pdfExportName;
-    m_pdfExport->FileName = m_pdfExportFileName;
-    m_preparedFileName = fileName;
-    if (preparedReportHook) {
-        preparedReportHook(fileName);
-    }
-}
+} // namespace
 
-void TfrmMenu::loadPreparedReport(const QString& fileName) {
-    reportlib::TqdxReport& report = *m_report;
-    report.Errors.clear();
-    try {
-        report.PreviewPages().LoadFromFile(fileName, false);
-        if (!report.Errors.isEmpty()) {
-            report.ShowErrors(report.ErrorsText());
-        }
-        for (const QString& warning : report.PreviewPages().LoadWarnings()) {
-            m_ui.message(MessageKind::Warning, warning, QString::fromUtf8(kViewerCaption));
-        }
-        addRecentReport(fileName);
-    } catch (const std::exception& e) {
-        // "Invalid file format" and the like: said here, and the preview opens empty.
-        m_ui.message(MessageKind::Error, QString::fromUtf8(e.what()));
-        report.PreviewPages().Clear();
+bool TfrmMenu::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+        return QMainWindow::eventFilter(watched, event);
     }
-    report.PreviewPrepared();
+    // Files dragged over any of the program's windows, whatever part of it is under the
+    // pointer (a line edit would take them as text): the window opens them.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    QWidget* window = widget ? widget->window() : nullptr;
+    const std::vector<QDialog*> reports = m_windows->windows();
+    if (!window ||
+        (window != this && std::find(reports.begin(), reports.end(), window) == reports.end())) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QStringList files = droppedFiles(drop->mimeData());
+    if (files.isEmpty()) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type == QEvent::Drop) {
+        // Opened once the drop is over: the drag's source waits for its answer meanwhile.
+        QTimer::singleShot(0, this, [this, files] { openReports(files); });
+    }
+    return true;
 }
 
 void TfrmMenu::miSairClick() {

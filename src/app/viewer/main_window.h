@@ -11,6 +11,7 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QFileDialog;
 class QLabel;
 class QMenu;
@@ -18,23 +19,15 @@ class QMenu;
 namespace zr {
 class Interaction;
 }
-namespace zr::textreport {
-class TGravana;
-}
-namespace zr::reportlib {
-class TqdxReport;
-}
-namespace zr::reportlib::pdf {
-class TqdxPDFExport;
-}
-
 namespace zr::app {
 
+class ReportWindows;
+
 // The program's main window: a background picture, the "Diversos" and "Ajuda" menus (Ctrl+O
-// opens a report, Ctrl+Q quits, F10 opens the menus) and a status bar. It owns the text report
-// component and the prepared report for its whole life,
-// opens the report named on the command line or chosen in its open dialog, and hands it to the
-// engine that reads it. Closing the window asks the user first.
+// opens a report, Ctrl+Q quits, F10 opens the menus) and a status bar. It opens the report
+// named on the command line, chosen in its open dialog or dropped on any of the program's
+// windows, each in a preview window of its own. Closing the window asks the user first, and
+// then closes the report windows too.
 class TfrmMenu final : public QMainWindow {
     Q_OBJECT
 
@@ -45,8 +38,8 @@ public:
         "\"Prezado Cliente\"\rDeseja realmente sair do programa?";
     static constexpr const char* kExitCaption = "Terravel";
 
-    // `ui` shows the window's exit question and everything its two report engines show; it
-    // must outlive the window.
+    // `ui` shows the window's exit question and everything the report engines show; it must
+    // outlive the window.
     explicit TfrmMenu(Interaction& ui, QWidget* parent = nullptr);
     ~TfrmMenu() override;
 
@@ -55,14 +48,6 @@ public:
     using Picture = QPixmap TfrmMenu::*;
     static Picture backgroundFor(int screenWidth);
 
-    // The start-up rule for the program's first argument (see startActionFor): opens the file
-    // when the rule says so, and returns what it did. A text report is previewed modally and
-    // closed before this returns, so the program can end at once. The name only says that the
-    // argument is meant as a report; what the file holds decides, as for the desktop
-    // (openFileDecision): a file that is neither kind of report (empty, unreadable, anything
-    // else) is said so through the window's Interaction and gives Refused, with no preview.
-    StartAction FormCreate(const QString& firstArgument);
-
     // The open command: asks for a file and opens it (openReport). Nothing on cancel.
     void miAbrirRelatorioClick();
     // Closes the window, through the same question as any other close.
@@ -70,35 +55,23 @@ public:
     void miAjudaImpressaoClick();
     void miSobreClick();
 
-    // The text report sequence: Abrir, LerRelatorio, Fechar (which previews the report).
-    void openTextReport(const QString& fileName);
-    // Sets the PDF export name (`pdfExportName`, else the file's name without ".QP3") and hands
-    // the file to preparedReportHook.
-    void openPreparedReport(const QString& fileName, const QString& pdfExportName = {});
-    // Opens the file in the preview openActionFor tells: every door of the window (its first
-    // argument, the desktop's --open, the open command) comes through here.
-    void openReport(const QString& fileName, const QString& pdfExportName = {});
-    // The prepared report sequence: loads the file into the report's prepared pages (a missing
-    // file changes nothing) and shows them in the preview window, modally. A file the store
-    // rejects is reported through the window's Interaction with the store's message, and the
-    // preview then opens empty, so that another report can be opened from it; nothing escapes.
-    void loadPreparedReport(const QString& fileName);
+    // Opens the file in a new preview window, beside those already open, in the engine
+    // openActionFor tells. Every door of the program comes through here: its first argument,
+    // the desktop's --open, the open command, the recent list, a second launch and a drop. A
+    // prepared report's PDF export is named `pdfExportName`, else the file's name without
+    // ".QP3". Null when no window could be shown (the reason has been said).
+    QDialog* openReport(const QString& fileName, const QString& pdfExportName = {});
+    // Opens each file that holds a report (openFileDecision) in a window of its own, and says
+    // which others are no report, in one message. How drops and a second launch open files.
+    void openReports(const QStringList& fileNames);
 
     // The page the next report opens at (from 1), over the place it was left at; 0 for that
     // place. Used once.
     void setStartPage(int page) { m_startPage = page; }
 
-    textreport::TGravana& Gravana() const { return *m_gravana; }
-    reportlib::TqdxReport& Report() const { return *m_report; }
-    // The prepared report's PDF export, with the window's stored settings.
-    reportlib::pdf::TqdxPDFExport& PdfExport() const { return *m_pdfExport; }
+    // The open report windows and their engines.
+    ReportWindows& reportWindows() const { return *m_windows; }
 
-    // The default file name of the prepared report's PDF export (the last file's name without
-    // its ".QP3"); also the export's FileName.
-    const QString& pdfExportFileName() const { return m_pdfExportFileName; }
-
-    // Loads and previews a prepared report. The default is loadPreparedReport; tests replace it.
-    std::function<void(const QString& fileName)> preparedReportHook;
     // Runs the open dialog and returns the chosen file, or an empty text when the user cancels.
     // The default runs OpenDialog; tests replace it.
     std::function<QString()> chooseReport;
@@ -123,6 +96,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -133,12 +107,7 @@ private:
     void centreOnScreen();
 
     Interaction& m_ui;
-    std::unique_ptr<textreport::TGravana> m_gravana;
-    std::unique_ptr<reportlib::TqdxReport> m_report;
-    std::unique_ptr<reportlib::pdf::TqdxPDFExport> m_pdfExport;
-    QString m_pdfExportFileName;
-    QString m_preparedFileName; // the ".QP3" being shown
-    QString m_textFileName;     // the ".GVP" being shown
+    std::unique_ptr<ReportWindows> m_windows;
     QAction* m_recentSeparator = nullptr; // before "Sair"
     int m_startPage = 0;
 };

@@ -2,9 +2,6 @@
 
 #include "app/common/document_kind.h"
 #include "app/common/report_content.h"
-#include "main_window.h"
-#include "platform/interaction/interaction.h"
-#include "reportlib/pdf/qdx_export_pdf.h"
 
 #include <QFileInfo>
 
@@ -88,15 +85,15 @@ StartDecision openFileDecision(const QString& fileName, QString& problem) {
     return {};
 }
 
-int openFromDesktop(TfrmMenu& window, Interaction& ui, const QString& fileName) {
-    QString problem;
-    const StartDecision decision = openFileDecision(fileName, problem);
-    if (decision.action == StartAction::None) {
-        ui.message(MessageKind::Error, problem, QString::fromUtf8(kViewerCaption));
-        return 1;
+StartDecision launchDecision(const QStringList& arguments, QString& problem) {
+    problem.clear();
+    const QString first = arguments.value(0);
+    if (first == QLatin1String("--open")) {
+        return arguments.size() > 1 ? openFileDecision(arguments.at(1), problem) : StartDecision{};
     }
-    window.openReport(decision.fileName, decision.pdfExportName);
-    return 0;
+    const StartDecision byName = startActionFor(first);
+    // A report under the other kind's extension goes to the engine that reads it.
+    return byName.action == StartAction::None ? byName : openFileDecision(byName.fileName, problem);
 }
 
 StartAction openActionFor(const QString& fileName) {

@@ -1,16 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
-namespace zr {
-class Interaction;
-}
-
 namespace zr::app {
-
-class TfrmMenu;
 
 // What the viewer does with a report file handed to it at start-up or chosen in its open dialog.
 enum class StartAction {
@@ -65,11 +60,12 @@ QString desktopPdfExportName(const QString& fileName);
 // The caption of the viewer's own message boxes.
 inline constexpr const char* kViewerCaption = "ZeralVisualizador";
 
-// `--open FILE`: opens the file by openFileDecision in the window's engines (each previews its
-// report and returns when the preview closes) and returns the program's exit code: 0 when a
-// report was opened (the engines report their own load errors, as from the menu), 1 when the
-// file is missing or no report, after telling the user so through `ui`.
-int openFromDesktop(TfrmMenu& window, Interaction& ui, const QString& fileName);
+// The report a launch of the program names, by the rule of its door: the desktop's for
+// `--open FILE` (openFileDecision), the plain first argument's otherwise (startActionFor, then
+// the file's content). None when it names no report, so that the main window opens; None with
+// `problem` set when the file named holds no report (or, from the desktop, is missing): the
+// user must be told, and nothing opens.
+StartDecision launchDecision(const QStringList& arguments, QString& problem);
 
 // Where a file chosen in the open dialog goes: its content decides, as for the desktop; a file
 // whose content tells nothing goes by its name, ".QP3" in any case to the prepared reports,

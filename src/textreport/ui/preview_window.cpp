@@ -20,6 +20,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -378,6 +379,14 @@ void TDFMPreview::setReportFile(const QString& fileName, int startPage) {
         m_arquivoAberto = fileName;
     }
     m_paginaInicial = startPage;
+    renovarTitulo();
+}
+
+void TDFMPreview::renovarTitulo() {
+    // With several reports open at once, each window is told apart by its file.
+    const QString caption = m_gravana.OpcoesPreview.CaptionPreview;
+    const QString name = QFileInfo(m_arquivoRelatorio).fileName();
+    setWindowTitle(name.isEmpty() ? caption : name + QStringLiteral(" - ") + caption);
 }
 
 void TDFMPreview::done(int result) {
@@ -712,6 +721,7 @@ void TDFMPreview::btABRIRClick() {
     m_total = std::max(m_gravana.TotalPaginas(), 1);
     ajustarPainelPagina();
     m_arquivoRelatorio = *fileName;
+    renovarTitulo();
     addRecentReport(*fileName);
     m_pagina = paginaDeAbertura(m_zoom);
     MostrarPagina();

@@ -181,6 +181,8 @@ private:
     // The page (and, in m_zoomDeAbertura, the zoom) a report opens at.
     int paginaDeAbertura(int zoomPadrao);
     void lembrarLugar();
+    // The caption: the report's file name before the component's preview caption.
+    void renovarTitulo();
 
     TGravana& m_gravana;
     std::unique_ptr<PreviewDialogs> m_dialogs;

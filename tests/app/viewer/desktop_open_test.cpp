@@ -3,15 +3,18 @@
 
 #include "app/common/report_content.h"
 #include "app/viewer/main_window.h"
+#include "app/viewer/report_windows.h"
 #include "app/viewer/start_action.h"
 #include "qp3_generator.h"
 #include "recording_interaction.h"
+#include "report_builder.h"
+#include "reportlib/document/qdx_preview_pages.h"
 #include "reportlib/document/qdx_report.h"
 #include "reportlib/pdf/qdx_export_pdf.h"
-#include "report_builder.h"
 #include "temp_dir.h"
 #include "textreport/gravana.h"
 
+#include <QDialog>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -110,72 +113,54 @@ TEST(DesktopOpen, NamesWhatItCannotOpen) {
     EXPECT_EQ(problem, QStringLiteral("Nenhum arquivo foi indicado para abrir."));
 }
 
-// The desktop's opening through the real main window, with the modal previews replaced.
-class DesktopOpenWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        frm.Gravana().previewHook = [this](textreport::TGravana& g) {
-            ++textPreviews;
-            textItems = g.store() ? int(g.store()->size()) : -1;
-        };
-        frm.Report().OnPreviewPrepared = [this](reportlib::TqdxReport& r) {
-            preparedPages.push_back(r.PreviewPages().Count());
-            pdfNames.push_back(frm.PdfExport().FileName);
-        };
-    }
-
-    textreport::ReportState::ScopedOverride state;
+// A launch's two doors: the plain argument goes by its extension, then by content; the
+// desktop's --open by content alone. What they decide opens in a window of the main window.
+TEST(LaunchDecision, GoesByTheDoorAndOpensByContent) {
     TempDir dir;
     RecordingInteraction ui;
     TfrmMenu frm{ui};
-    int textPreviews = 0;
-    int textItems = 0;
-    std::vector<int> preparedPages;
-    std::vector<QString> pdfNames;
-};
+    QString problem;
 
-TEST_F(DesktopOpenWindow, OpensALowerCaseGvpThatTheCommandLineRuleIgnores) {
-    const QString file = dir.write(QStringLiteral("relatorio.gvp"),
-                                   ReportBuilder().item(1, 1, 1, "A").item(2, 1, 1, "B").build());
-    EXPECT_EQ(frm.FormCreate(file), StartAction::None); // the plain command line ignores it
-    EXPECT_EQ(openFromDesktop(frm, ui, file), 0);
-    EXPECT_EQ(textPreviews, 1);
-    EXPECT_EQ(textItems, 2);
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_FALSE(frm.Gravana().state().aberto); // closed with its preview
-}
+    const QString lower = dir.write(QStringLiteral("relatorio.gvp"),
+                                    ReportBuilder().item(1, 1, 1, "A").item(2, 1, 1, "B").build());
+    EXPECT_EQ(launchDecision({lower}, problem).action, StartAction::None); // not ".GVP"
+    EXPECT_TRUE(problem.isEmpty());
+    const StartDecision text = launchDecision({QStringLiteral("--open"), lower}, problem);
+    ASSERT_EQ(text.action, StartAction::OpenGvp);
+    const QDialog* textWindow = frm.openReport(text.fileName, text.pdfExportName);
+    ASSERT_NE(textWindow, nullptr);
+    EXPECT_EQ(frm.reportWindows().enginesOf(textWindow).gravana->store()->size(), 2);
 
-TEST_F(DesktopOpenWindow, OpensAPreparedReportWithoutExtensionAndNamesItsPdfAfterIt) {
     tools::Qp3GeneratorOptions options;
     options.pages = 3;
-    const QString file = dir.path(QStringLiteral("vendas"));
-    ASSERT_TRUE(tools::WritePreparedReport(file, options));
-    EXPECT_EQ(openFromDesktop(frm, ui, file), 0);
-    EXPECT_EQ(preparedPages, std::vector<int>{3});
-    EXPECT_EQ(pdfNames, std::vector<QString>{QStringLiteral("vendas")});
+    const QString bare = dir.path(QStringLiteral("vendas"));
+    ASSERT_TRUE(tools::WritePreparedReport(bare, options));
+    const StartDecision prepared = launchDecision({QStringLiteral("--open"), bare}, problem);
+    ASSERT_EQ(prepared.action, StartAction::OpenQp3);
+    const QDialog* preparedWindow = frm.openReport(prepared.fileName, prepared.pdfExportName);
+    ASSERT_NE(preparedWindow, nullptr);
+    const ReportWindows::Engines engines = frm.reportWindows().enginesOf(preparedWindow);
+    EXPECT_EQ(engines.report->PreviewPages().Count(), 3);
+    EXPECT_EQ(engines.pdfExport->FileName, QStringLiteral("vendas"));
     EXPECT_TRUE(ui.messages.empty());
 
-    // The window's own hook is back in place for the menu.
-    const QString other = dir.path(QStringLiteral("outro.QP3"));
-    ASSERT_TRUE(tools::WritePreparedReport(other, options));
-    frm.chooseReport = [&] { return other; };
-    frm.miAbrirRelatorio->trigger();
-    EXPECT_EQ(pdfNames.back(), QStringLiteral("outro"));
-}
-
-TEST_F(DesktopOpenWindow, SaysSoForAFileThatIsNoReportAndOpensNothing) {
-    const QString file = dir.write(QStringLiteral("foto.QP3"), "\x89PNG\r\n");
-    EXPECT_EQ(openFromDesktop(frm, ui, file), 1);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].kind, MessageKind::Error);
-    EXPECT_EQ(ui.messages[0].caption, QStringLiteral("ZeralVisualizador"));
-    EXPECT_TRUE(ui.messages[0].text.endsWith(file));
-    EXPECT_EQ(textPreviews, 0);
-    EXPECT_TRUE(preparedPages.empty());
-
-    ui.messages.clear();
-    EXPECT_EQ(openFromDesktop(frm, ui, dir.path(QStringLiteral("sumiu"))), 1);
-    EXPECT_EQ(ui.messages.size(), 1u);
+    // What names no report, by either door; a missing file only matters to the desktop's.
+    const QString photo = dir.write(QStringLiteral("foto.QP3"), "\x89PNG\r\n");
+    const QString missing = dir.path(QStringLiteral("sumiu.GVP"));
+    const struct {
+        QStringList arguments;
+        bool told;
+    } refusals[] = {
+        {{QStringLiteral("--open"), photo}, true},   {{photo}, true},
+        {{QStringLiteral("--open"), missing}, true}, {{missing}, false},
+        {{QStringLiteral("--open")}, false},         {{}, false},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.arguments.join(u' ').toStdString());
+        EXPECT_EQ(launchDecision(r.arguments, problem).action, StartAction::None);
+        EXPECT_EQ(!problem.isEmpty(), r.told);
+    }
+    frm.reportWindows().closeAll();
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "app/viewer/main_window.h"
+#include "app/viewer/report_windows.h"
+#include "app/viewer/start_action.h"
 #include "platform/files/report_folder.h"
 #include "platform/interaction/interaction.h"
 #include "qp3_generator.h"
@@ -15,13 +17,14 @@
 #include "textreport/ui/setup_dialog.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
-#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -73,20 +76,9 @@ QStringList captions(const QMenu* menu) {
 
 class MainWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // The preview is modal: tests look at what it would show instead.
-        frm.Gravana().previewHook = [this](TGravana& g) {
-            ++previews;
-            shownItems.clear();
-            if (const auto* store = g.store()) {
-                for (qsizetype i = 0; i < store->size(); ++i) {
-                    shownItems.emplace_back(store->item(i).toByteArray());
-                }
-            }
-        };
-        frm.Report().OnPreviewPrepared = [this](reportlib::TqdxReport& r) {
-            preparedPages.push_back(r.PreviewPages().Count());
-        };
+    void TearDown() override {
+        frm.reportWindows().closeAll();
+        settle();
     }
 
     // A saved text report holding one item, written by the component itself.
@@ -100,16 +92,43 @@ protected:
         writer.Abortar();
         return dir.path(name);
     }
+    QString preparedReport(const QString& name, int pages) {
+        tools::Qp3GeneratorOptions options;
+        options.pages = pages;
+        const QString file = dir.path(name);
+        EXPECT_TRUE(tools::WritePreparedReport(file, options));
+        return file;
+    }
 
-    bool reportOpen() const { return frm.Gravana().state().aberto; }
+    // The report windows open now, oldest first.
+    std::vector<QDialog*> shown() const { return frm.reportWindows().windows(); }
+    ReportWindows::Engines engines(const QDialog* window) const {
+        return frm.reportWindows().enginesOf(window);
+    }
+    // The items a text report window shows.
+    std::vector<QByteArray> itemsOf(const QDialog* window) const {
+        std::vector<QByteArray> items;
+        const TGravana* gravana = engines(window).gravana;
+        if (const auto* store = gravana ? gravana->store() : nullptr) {
+            for (qsizetype i = 0; i < store->size(); ++i) {
+                items.emplace_back(store->item(i).toByteArray());
+            }
+        }
+        return items;
+    }
+    int pagesOf(const QDialog* window) const {
+        const reportlib::TqdxReport* report = engines(window).report;
+        return report ? report->PreviewPages().Count() : -1;
+    }
+    // Lets closed windows go, as the event loop does.
+    static void settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
 
-    textreport::ReportState::ScopedOverride state;
     test::TempDir dir;
     ScriptedInteraction ui;
     TfrmMenu frm{ui};
-    int previews = 0;
-    std::vector<QByteArray> shownItems;
-    std::vector<int> preparedPages; // page count of every prepared preview shown
 };
 
 TEST_F(MainWindow, ShowsTheProgramCaptionMenusAndDarkBlueClientArea) {
@@ -233,97 +252,83 @@ TEST_F(MainWindow, TheOpenDialogStartsWhereTheUsersReportsAre) {
 TEST_F(MainWindow, CancellingTheOpenDialogOpensNothing) {
     frm.chooseReport = [] { return QString(); };
     frm.miAbrirRelatorio->trigger();
-    EXPECT_EQ(previews, 0);
+    EXPECT_TRUE(shown().empty());
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_FALSE(reportOpen());
 }
 
-TEST_F(MainWindow, OpeningAQp3FromTheMenuGoesToPreparedReportsWithItsExportName) {
-    QStringList prepared;
-    frm.preparedReportHook = [&](const QString& file) { prepared.append(file); };
-    frm.chooseReport = [] { return QStringLiteral("/dados/Vendas.Qp3"); };
-    frm.miAbrirRelatorio->trigger();
-    EXPECT_EQ(prepared, QStringList{QStringLiteral("/dados/Vendas.Qp3")});
-    EXPECT_EQ(frm.pdfExportFileName(), QStringLiteral("Vendas"));
-    EXPECT_EQ(previews, 0);
-}
-
-TEST_F(MainWindow, OpeningAPlainTextFileFromTheMenuLetsTheLoaderRejectIt) {
+TEST_F(MainWindow, AFileTheLoaderRejectsIsSaidAndItsWindowOpensEmpty) {
+    // A plain text file chosen in the menu goes to the text report loader, which rejects it.
     const QString notes = dir.write(QStringLiteral("notas.txt"), "apenas texto\n");
     frm.chooseReport = [&] { return notes; };
     frm.miAbrirRelatorio->trigger();
     EXPECT_EQ(ui.messages,
               std::vector<QString>{QStringLiteral("Formato do arquivo é inválido...")});
-    // The cycle still ends with the (empty) preview, and the report is closed afterwards.
-    EXPECT_EQ(previews, 1);
-    EXPECT_TRUE(shownItems.empty());
-    EXPECT_FALSE(reportOpen());
-}
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(itemsOf(shown()[0]).empty());
 
-TEST_F(MainWindow, StartingWithABlankPaddedGvpPreviewsItAndClosesIt) {
-    const QByteArray item = "0001001001016T000000TOTAL 12,50";
-    const QString file = savedReport(QStringLiteral("vendas.GVP"), item);
-    EXPECT_EQ(frm.FormCreate(QStringLiteral("  ") + file + QStringLiteral("  ")),
-              StartAction::OpenGvp);
-    EXPECT_EQ(previews, 1);
-    EXPECT_EQ(shownItems, std::vector<QByteArray>{item});
-    EXPECT_FALSE(reportOpen());
-    EXPECT_TRUE(ui.messages.empty());
-}
-
-TEST_F(MainWindow, AFailureInsideTheEngineIsReportedAndTheReportDropped) {
-    const QString file = savedReport(QStringLiteral("r.GVP"), "0001001001016T000000X");
-    frm.Gravana().previewHook = [](TGravana&) { throw std::runtime_error("sem memória"); };
-    EXPECT_EQ(frm.FormCreate(file), StartAction::OpenGvp);
-    EXPECT_EQ(ui.messages, std::vector<QString>{QStringLiteral("sem memória")});
-    EXPECT_FALSE(reportOpen());
-}
-
-TEST_F(MainWindow, OpeningAPreparedReportPreviewsItsPagesWithTheWindowsPdfExport) {
-    tools::Qp3GeneratorOptions options;
-    options.pages = 4;
-    options.sectionPages = 2;
-    const QString file = dir.path(QStringLiteral("vendas.qp3"));
-    ASSERT_TRUE(tools::WritePreparedReport(file, options));
-
-    EXPECT_EQ(frm.FormCreate(file), StartAction::OpenQp3);
-    EXPECT_EQ(preparedPages, std::vector<int>{4});
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(frm.pdfExportFileName(), QStringLiteral("vendas"));
-    EXPECT_EQ(frm.PdfExport().FileName, QStringLiteral("vendas"));
-    EXPECT_EQ(frm.PdfExport().Author, QStringLiteral("Terravel Informática"));
-    EXPECT_EQ(frm.PdfExport().Report, &frm.Report());
-    EXPECT_EQ(previews, 0);
-
-    // Opening another one from the menu replaces the pages.
-    options.pages = 1;
-    const QString other = dir.path(QStringLiteral("um.QP3"));
-    ASSERT_TRUE(tools::WritePreparedReport(other, options));
-    frm.chooseReport = [&] { return other; };
-    frm.miAbrirRelatorio->trigger();
-    EXPECT_EQ(preparedPages, (std::vector<int>{4, 1}));
-    EXPECT_EQ(frm.PdfExport().FileName, QStringLiteral("um"));
-}
-
-TEST_F(MainWindow, APreparedReportTheStoreRejectsIsReportedAndPreviewedEmpty) {
-    frm.show();
-    tools::Qp3GeneratorOptions options;
-    options.pages = 2;
-    const QString good = dir.path(QStringLiteral("bom.QP3"));
-    ASSERT_TRUE(tools::WritePreparedReport(good, options));
-    frm.loadPreparedReport(good);
-    const QString bad = dir.write(QStringLiteral("ruim.QP3"), "apenas texto\n");
-    frm.chooseReport = [&] { return bad; };
-    frm.miAbrirRelatorio->trigger();
-    EXPECT_EQ(ui.messages, std::vector<QString>{QStringLiteral("Invalid file format")});
-    EXPECT_EQ(preparedPages, (std::vector<int>{2, 0})); // the window opens empty, usable
-    EXPECT_TRUE(frm.isVisible());
-
-    // A file that vanished before it could be read says nothing; the preview still opens.
+    // A prepared report the store rejects: said with the store's words; its window opens
+    // empty, usable to open another. A file that vanished before it was read says nothing.
     ui.messages.clear();
-    frm.loadPreparedReport(dir.path(QStringLiteral("sumiu.QP3")));
+    const QString bad = dir.write(QStringLiteral("ruim.QP3"), "apenas texto\n");
+    frm.openReport(bad);
+    frm.openReport(dir.path(QStringLiteral("sumiu.QP3")));
+    EXPECT_EQ(ui.messages, std::vector<QString>{QStringLiteral("Invalid file format")});
+    ASSERT_EQ(shown().size(), 3u);
+    EXPECT_EQ(pagesOf(shown()[1]), 0);
+    EXPECT_EQ(pagesOf(shown()[2]), 0);
+}
+
+// Each report in a window of its own, beside the others, with engines of its own: closing one
+// leaves the others as they are.
+TEST_F(MainWindow, OpensEachReportInAWindowOfItsOwn) {
+    ASSERT_TRUE(test::showActive(&frm));
+    const QByteArray item = "0001001001016T000000TOTAL 12,50";
+    const QString text = savedReport(QStringLiteral("vendas.GVP"), item);
+    const QString first = preparedReport(QStringLiteral("vendas.qp3"), 4);
+    const QString second = preparedReport(QStringLiteral("um.QP3"), 1);
+
+    QString problem;
+    const StartDecision padded =
+        launchDecision({QStringLiteral("  ") + text + QStringLiteral("  ")}, problem);
+    EXPECT_EQ(padded.action, StartAction::OpenGvp);
+    frm.openReport(padded.fileName);
+    frm.openReport(first);
+    frm.chooseReport = [&] { return second; };
+    frm.miAbrirRelatorio->trigger();
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(preparedPages.size(), 3u);
+
+    const std::vector<QDialog*> windows = shown();
+    ASSERT_EQ(windows.size(), 3u);
+    for (QDialog* window : windows) {
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isModal());
+        EXPECT_EQ(window->parentWidget(), &frm); // kept above the main window
+    }
+    EXPECT_EQ(itemsOf(windows[0]), std::vector<QByteArray>{item});
+    EXPECT_TRUE(engines(windows[0]).gravana->state().aberto);
+    EXPECT_EQ(windows[0]->windowTitle(),
+              QStringLiteral("vendas.GVP - ZeralVisualizador - Preview"));
+    EXPECT_EQ(pagesOf(windows[1]), 4);
+    EXPECT_EQ(pagesOf(windows[2]), 1);
+    // Each prepared report exports under its own name, with the program's settings.
+    EXPECT_EQ(engines(windows[1]).pdfExport->FileName, QStringLiteral("vendas"));
+    EXPECT_EQ(engines(windows[2]).pdfExport->FileName, QStringLiteral("um"));
+    EXPECT_EQ(engines(windows[2]).pdfExport->Author, QStringLiteral("Terravel Informática"));
+    EXPECT_EQ(engines(windows[2]).pdfExport->Report, engines(windows[2]).report);
+
+    // Ctrl+W closes the window that has the keys, and that one alone.
+    ASSERT_TRUE(test::showActive(windows[1]));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(shown(), (std::vector<QDialog*>{windows[0], windows[2]}));
+    EXPECT_EQ(itemsOf(windows[0]), std::vector<QByteArray>{item});
+    EXPECT_EQ(pagesOf(windows[2]), 1);
+
+    // Leaving the program closes the reports with it.
+    ui.answers = {true};
+    frm.miSair->trigger();
+    settle();
+    EXPECT_TRUE(shown().empty());
 }
 
 } // namespace
@@ -334,34 +339,18 @@ namespace {
 
 // Ctrl+P in a text preview opened from the main window: the print setup belongs to the preview,
 // so the main window never comes up over it while the setup is open.
-TEST(MainWindowPreview, PrintSetupOpensOverThePreviewItWasAskedFrom) {
-    textreport::ReportState::ScopedOverride state;
-    test::TempDir dir;
-    ScriptedInteraction ui;
-    TfrmMenu frm{ui};
-    const QString file = dir.path(QStringLiteral("r.GVP"));
-    {
-        test::RecordingInteraction quiet;
-        TGravana writer(quiet);
-        writer.Abrir();
-        writer.store()->add("0001001001016T000000TOTAL 12,50");
-        writer.GravarRelatorio(file);
-        writer.Abortar();
-    }
+TEST_F(MainWindow, PrintSetupOpensOverThePreviewItWasAskedFrom) {
+    const QString file = savedReport(QStringLiteral("r.GVP"), "0001001001016T000000TOTAL 12,50");
     ASSERT_TRUE(test::showActive(&frm));
+    QDialog* preview = frm.openReport(file);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(test::showActive(preview));
     QString setupParent = QStringLiteral("(no setup)");
-    bool previewShown = false;
-    test::whenModal<textreport::ui::TDFMPreview>([&](textreport::ui::TDFMPreview& preview) {
-        previewShown = true;
-        test::whenModal<textreport::ui::TDFMsetup>([&](textreport::ui::TDFMsetup& setup) {
-            setupParent = setup.parentWidget() ? setup.parentWidget()->objectName() : QString();
-            test::key(QApplication::focusWidget(), Qt::Key_Escape);
-        });
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
-        preview.reject();
+    test::whenModal<textreport::ui::TDFMsetup>([&](textreport::ui::TDFMsetup& setup) {
+        setupParent = setup.parentWidget() ? setup.parentWidget()->objectName() : QString();
+        test::key(QApplication::focusWidget(), Qt::Key_Escape);
     });
-    frm.openReport(file);
-    EXPECT_TRUE(previewShown);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(setupParent, QStringLiteral("DFMPreview"));
 }
 
@@ -394,13 +383,10 @@ QStringList diversosByKeys(TfrmMenu& frm) {
 
 TEST_F(MainWindow, ListsTheReportsOpenedLastAndGreysThoseThatHaveGone) {
     const QString text = savedReport(QStringLiteral("a&b.GVP"), "0001001001016T000000X");
-    const QString prepared = dir.path(QStringLiteral("vendas.QP3"));
-    tools::Qp3GeneratorOptions options;
-    options.pages = 2;
-    ASSERT_TRUE(tools::WritePreparedReport(prepared, options));
+    const QString prepared = preparedReport(QStringLiteral("vendas.QP3"), 2);
     const QString folder = QDir::toNativeSeparators(QDir(dir.root()).absolutePath());
-    EXPECT_EQ(frm.FormCreate(text), StartAction::OpenGvp);
-    EXPECT_EQ(frm.FormCreate(prepared), StartAction::OpenQp3);
+    frm.openReport(text);
+    frm.openReport(prepared);
 
     // Newest first, each by its name and its folder; a number opens it.
     EXPECT_EQ(diversosByKeys(frm).join(u'|').toStdString(),
@@ -408,7 +394,8 @@ TEST_F(MainWindow, ListsTheReportsOpenedLastAndGreysThoseThatHaveGone) {
                   .toStdString());
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_2);
     QApplication::processEvents();
-    EXPECT_EQ(previews, 2);
+    ASSERT_EQ(shown().size(), 3u);
+    EXPECT_EQ(itemsOf(shown()[2]), std::vector<QByteArray>{"0001001001016T000000X"});
     EXPECT_TRUE(frm.OpenDialog->history().contains(QDir(dir.root()).absolutePath()));
 
     // A report that has gone stays, greyed, until the list is told to forget it.
