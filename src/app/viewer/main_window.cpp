@@ -318,20 +318,25 @@ bool TfrmMenu::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     QWidget* window = widget ? widget->window() : nullptr;
     const std::vector<QDialog*> reports = m_windows->windows();
-    if (!window ||
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (!window || !drop->mimeData() || !drop->mimeData()->hasUrls() ||
         (window != this && std::find(reports.begin(), reports.end(), window) == reports.end())) {
         return QMainWindow::eventFilter(watched, event);
     }
-    auto* drop = static_cast<QDropEvent*>(event);
-    const QStringList files = droppedFiles(drop->mimeData());
-    if (files.isEmpty()) {
+    // The files are read once, as the drag enters (each read asks the drag's source across the
+    // display, and some sources no longer answer once they have sent the drop).
+    if (type == QEvent::DragEnter) {
+        m_draggedFiles = droppedFiles(drop->mimeData());
+    }
+    if (m_draggedFiles.isEmpty()) {
         return QMainWindow::eventFilter(watched, event);
     }
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
     if (type == QEvent::Drop) {
         // Opened once the drop is over: the drag's source waits for its answer meanwhile.
-        QTimer::singleShot(0, this, [this, files] { openReports(files); });
+        QTimer::singleShot(
+            0, this, [this, files = std::exchange(m_draggedFiles, {})] { openReports(files); });
     }
     return true;
 }

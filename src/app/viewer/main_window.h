@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<ReportWindows> m_windows;
     QAction* m_recentSeparator = nullptr; // before "Sair"
     int m_startPage = 0;
+    QStringList m_draggedFiles; // the local files of the drag over one of the windows
 };
 
 } // namespace zr::app
