@@ -1,5 +1,6 @@
 // zeralvisualizador [FILE]: the desktop viewer. With a saved report (".GVP" or ".QP3") as
-// argument the report opens at once and the program ends when its preview closes.
+// argument the report opens at once and the program ends when its last preview closes; when a
+// viewer already runs in the desktop session, the report goes to it instead.
 // zeralvisualizador --open FILE: the same for the desktop (its entry and the file managers run
 // it so), with the report's kind told by its content and a message for what is no report.
 
@@ -27,10 +28,11 @@ constexpr char kUsage[] =
     "  zeralvisualizador --help | --version\n"
     "\n"
     "Sem argumentos, abre a janela principal. Com um relatório, mostra-o e termina quando\n"
-    "a visualização é fechada: a extensão .GVP (exatamente assim, em maiúsculas) abre um\n"
-    "relatório texto e .QP3 (maiúsculas ou minúsculas) um relatório preparado; um arquivo\n"
-    "com essa extensão que não é relatório é indicado numa mensagem (saída 1); qualquer\n"
-    "outro argumento é ignorado e a janela principal abre.\n"
+    "a última visualização é fechada: a extensão .GVP (exatamente assim, em maiúsculas)\n"
+    "abre um relatório texto e .QP3 (maiúsculas ou minúsculas) um relatório preparado; um\n"
+    "arquivo com essa extensão que não é relatório é indicado numa mensagem (saída 1);\n"
+    "qualquer outro argumento é ignorado e a janela principal abre. Se o programa já roda\n"
+    "nesta sessão, o relatório abre numa nova janela dele e este termina (saída 0).\n"
     "\n"
     "  --open ARQUIVO   abre o relatório pelo conteúdo, qualquer que seja a extensão\n"
     "                   (como faz a área de trabalho); um arquivo que não existe ou que\n"
