@@ -2,6 +2,7 @@
 
 #include "reportlib/print/qdx_res.h"
 
+#include "platform/files/recent_reports.h"
 #include "platform/files/report_folder.h"
 #include "platform/interaction/interaction.h"
 #include "platform/widgets/accessible_page.h"
@@ -900,18 +901,46 @@ void TqdxPreview::SaveToFile() {
     if (m_building || !Pages()) {
         return;
     }
-    QString name;
-    if (SaveFileName) {
-        name = SaveFileName();
-    } else {
-        name = QFileDialog::getSaveFileName(this, QString(), reportFolder(), qp3Filter());
-    }
+    const QString name = AskSaveFileName();
     if (name.isEmpty()) {
         return;
     }
     m_workspace->viewport()->update();
+    SaveToFile(name);
+}
+
+QString TqdxPreview::AskSaveFileName(const QString& near) {
+    QString name;
+    if (SaveFileName) {
+        name = SaveFileName();
+    } else {
+        QFileDialog dialog(this, QString(), reportFolder(near));
+        dialog.setNameFilter(qp3Filter());
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOptions(QFileDialog::DontUseNativeDialog);
+        dialog.setHistory(recentReportFolders());
+        if (dialog.exec() == QDialog::Accepted) {
+            name = dialog.selectedFiles().value(0);
+        }
+    }
+    if (name.isEmpty()) {
+        return {};
+    }
     const QFileInfo info(name);
-    SaveToFile(info.dir().filePath(info.completeBaseName() + QStringLiteral(".qp3")));
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".qp3"));
+}
+
+QString TqdxPreview::AskOpenFileName(const QString& near) {
+    if (OpenFileName) {
+        return OpenFileName();
+    }
+    QFileDialog dialog(this, QString(), reportFolder(near));
+    dialog.setNameFilter(qp3Filter());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOptions(QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
+    // The folders of the reports opened last, to go back to.
+    dialog.setHistory(recentReportFolders());
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 bool TqdxPreview::SaveToFile(const QString& fileName, int* error) {
@@ -929,14 +958,7 @@ void TqdxPreview::LoadFromFile() {
     if (m_building || !Pages()) {
         return;
     }
-    QString name;
-    if (OpenFileName) {
-        name = OpenFileName();
-    } else {
-        name =
-            QFileDialog::getOpenFileName(this, QString(), reportFolder(), qp3Filter(), nullptr,
-                                         QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
-    }
+    const QString name = AskOpenFileName();
     if (name.isEmpty()) {
         return;
     }

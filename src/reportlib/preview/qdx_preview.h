@@ -152,6 +152,12 @@ public:
     bool SaveToFile(const QString& fileName, int* error = nullptr);
     // Asks for a file name (OpenFileName) and loads it.
     void LoadFromFile();
+    // The open and save dialogs of prepared reports (unless OpenFileName and SaveFileName
+    // replace them), in the folder of `near`, else of the last report, with the folders of the
+    // reports opened last in their history. The name saved to always ends in ".qp3". Empty
+    // when the user cancels.
+    QString AskOpenFileName(const QString& near = {});
+    QString AskSaveFileName(const QString& near = {});
     // Loads with the notice "Lendo ficheiro..."; goes to page 1 and rebuilds the outline, also
     // when loading fails (the error passes on after Unlock).
     bool LoadFromFile(const QString& fileName);

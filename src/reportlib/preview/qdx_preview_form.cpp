@@ -23,7 +23,6 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -56,8 +55,6 @@ constexpr int kPageEditWidth = 40;
 // The window's name among the remembered window places.
 const QString kWindowKind = QStringLiteral("visualizacao-preparada");
 constexpr const char* kStatusFieldNames[3] = {"Posição da página", "Mensagem", "Dica"};
-
-QString qp3Filter() { return qdxResources().Text("clQP3files") + QStringLiteral(" (*.qp3)"); }
 
 // "Pág. %d de %d" with its two numbers.
 QString pageOf(int pageNo, int count) {
@@ -707,20 +704,7 @@ void TqdxPreviewForm::OpenBClick() {
     if (!OpenB->isEnabled() || building()) {
         return;
     }
-    QString name;
-    if (m_preview->OpenFileName) {
-        name = m_preview->OpenFileName();
-    } else {
-        QFileDialog dialog(this, QString(), reportFolder(m_fileName));
-        dialog.setNameFilter(qp3Filter());
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setOptions(QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
-        // The folders of the reports opened last, to go back to.
-        dialog.setHistory(recentReportFolders());
-        if (dialog.exec() == QDialog::Accepted) {
-            name = dialog.selectedFiles().value(0);
-        }
-    }
+    const QString name = m_preview->AskOpenFileName(m_fileName);
     if (name.isEmpty()) {
         return;
     }
@@ -747,17 +731,10 @@ void TqdxPreviewForm::SaveBClick() {
     if (!SaveB->isEnabled() || building()) {
         return;
     }
-    QString name;
-    if (m_preview->SaveFileName) {
-        name = m_preview->SaveFileName();
-    } else {
-        name = QFileDialog::getSaveFileName(this, QString(), reportFolder(m_fileName), qp3Filter());
-    }
-    if (name.isEmpty()) {
+    const QString target = m_preview->AskSaveFileName(m_fileName);
+    if (target.isEmpty()) {
         return;
     }
-    const QFileInfo info(name);
-    const QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".qp3"));
     int error = 0;
     const bool saved = runJob(qdxResources().Text("clSaving"), false,
                               [&] { return m_preview->SaveToFile(target, &error); });
@@ -883,6 +860,15 @@ void TqdxPreviewForm::SetFullScreen(bool on) {
         setWindowState(m_savedState);
         StatusBar->show();
         ToolBar->show();
+    }
+}
+
+void TqdxPreviewForm::escape() {
+    // As in other viewers, Escape first leaves the full screen, then closes.
+    if (m_fullScreen) {
+        SetFullScreen(false);
+    } else {
+        reject();
     }
 }
 
@@ -1024,7 +1010,7 @@ bool TqdxPreviewForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if ((inZoom || inPage) && key->key() == Qt::Key_Escape) {
-            reject();
+            escape();
             return true;
         }
         // Paging and the preview's shortcuts work from the fields too; text keys stay there.
@@ -1049,7 +1035,7 @@ bool TqdxPreviewForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TqdxPreviewForm::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        reject();
+        escape();
         return;
     }
     if (isEnter(event)) {

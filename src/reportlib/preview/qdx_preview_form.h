@@ -162,6 +162,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Escape: leaves the full screen, else closes the window.
+    void escape();
     QAction* addButton(const QString& caption, const QString& hint, int icon,
                        void (TqdxPreviewForm::*click)());
     QAction* addPanel(QWidget* content);

@@ -919,7 +919,12 @@ bool TDFMPreview::FormKeyDown(QKeyEvent& event) {
         FindDialog1Find();
         return true;
     case Qt::Key_Escape:
-        btFECHARClick();
+        // As in other viewers, Escape first leaves the full screen, then closes.
+        if (windowState() & Qt::WindowFullScreen) {
+            setWindowState(windowState() & ~Qt::WindowFullScreen);
+        } else {
+            btFECHARClick();
+        }
         return true;
     case Qt::Key_F11:
         setWindowState(windowState() ^ Qt::WindowFullScreen);

@@ -9,19 +9,11 @@
 # Usage: session_test.sh VIEWER DRAG_SOURCE QP3 GVP
 set -euo pipefail
 viewer=$1 source=$2 prepared=$3 text=$4
-if ! command -v xdotool >/dev/null || ! command -v Xvfb >/dev/null ||
-    ! command -v dbus-run-session >/dev/null; then
-    echo "session_test: xdotool, xvfb or dbus-daemon missing" >&2
+if ! command -v dbus-run-session >/dev/null; then
+    echo "session_test: dbus-daemon missing" >&2
     exit 1
 fi
-work=$(mktemp -d)
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-read -r number <"$work/display"
-export DISPLAY=":$number" HOME="$work" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/private_display.sh"
 cp "$prepared" "$work/segundo.QP3"
 printf 'apenas texto\n' >"$work/notas.txt"
 

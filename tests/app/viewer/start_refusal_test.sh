@@ -5,19 +5,7 @@
 # Runs on a private X server. Usage: start_refusal_test.sh VIEWER
 set -euo pipefail
 viewer=$1
-if ! command -v xdotool >/dev/null || ! command -v Xvfb >/dev/null; then
-    echo "start_refusal_test: xdotool or xvfb missing" >&2
-    exit 1
-fi
-work=$(mktemp -d)
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-# The server writes its display number once it accepts connections.
-read -r number <"$work/display"
-export DISPLAY=":$number" HOME="$work" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/private_display.sh"
 
 : >"$work/vazio.GVP"
 printf 'apenas texto\r\n' >"$work/notas.GVP"

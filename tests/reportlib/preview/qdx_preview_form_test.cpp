@@ -731,7 +731,10 @@ TEST(PreviewForm, EscapeClosesAndFullScreenHidesTheBars) {
     form.SetFullScreen(true);
     EXPECT_FALSE(form.ToolBar->isVisible());
     EXPECT_FALSE(form.StatusBar->isVisible());
-    form.SetFullScreen(false);
+    // Escape leaves the full screen first, then closes.
+    sendKey(f.view(), Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.FullScreen());
     EXPECT_TRUE(form.ToolBar->isVisible());
     EXPECT_TRUE(form.StatusBar->isVisible());
     sendKey(f.view(), Qt::Key_Escape);

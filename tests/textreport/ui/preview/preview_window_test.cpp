@@ -838,6 +838,11 @@ TEST_F(PreviewWindow, DesktopKeysCloseFillTheScreenFitThePageAndOpenTheZoomMenuA
     press(Qt::Key_F11);
     EXPECT_FALSE(w.windowState() & Qt::WindowFullScreen);
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    // Escape leaves the full screen without closing the window.
+    press(Qt::Key_F11);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(w.windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(w.isVisible());
 
     // The menu opens over the page the user sees, wherever the mouse is; Escape shuts it.
     QCursor::setPos(w.mapToGlobal(QPoint(3, 3)));
