@@ -93,9 +93,9 @@ TfrmMenu::TfrmMenu(Interaction& ui, QWidget* parent)
     OpenDialog->setNameFilters(toQtNameFilters(QString::fromUtf8(kOpenFilter)));
     chooseReport = [this] { return runOpenDialog(); };
 
-    // A report dropped on any of the program's windows opens in a window of its own.
+    // A report dropped on any of the program's windows (the report windows take drops too)
+    // opens in a window of its own.
     setAcceptDrops(true);
-    m_windows->windowMade = [](QDialog& window) { window.setAcceptDrops(true); };
     qApp->installEventFilter(this);
 
     // The program shows the window maximised; restored, it has this size at the screen centre.

@@ -117,9 +117,8 @@ QDialog* ReportWindows::adopt(std::unique_ptr<Entry> entry) {
     });
     connect(
         window, &QObject::destroyed, this, [this] { forgetClosed(); }, Qt::QueuedConnection);
-    if (windowMade) {
-        windowMade(*window);
-    }
+    // What is dropped on it, the main window opens (TfrmMenu::eventFilter).
+    window->setAcceptDrops(true);
     window->show();
     window->raise();
     window->activateWindow();

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,9 +60,6 @@ public:
 
     // Closes every window, each as the user would (each remembers its place).
     void closeAll();
-
-    // Called with each new window before it is shown (the main window takes drops on it).
-    std::function<void(QDialog& window)> windowMade;
 
 private:
     struct Entry;

@@ -36,7 +36,8 @@ public:
     // made absolute here, since that viewer runs in another folder.
     static bool handOver(const QStringList& files, int startPage);
 
-    // The window that opens what is handed over; until it is set, calls are refused.
+    // The window that opens what is handed over; set before the event loop runs, that is
+    // before any call can arrive.
     void serve(TfrmMenu& window) { m_window = &window; }
 
 public Q_SLOTS:
